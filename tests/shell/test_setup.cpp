@@ -24,6 +24,7 @@ private slots:
     void sampleDatabaseIsMadeOnce();
     void prepareStart_data();
     void prepareStart();
+    void serverIsNamedOnlyWhenItAnswers();
     void reportDatabase();
 };
 
@@ -152,6 +153,9 @@ void TestSetup::prepareStart_data()
                                                         << "plant";
     QTest::newRow("sample on a first start") << "" << true << int(N::Ready) << "sample"
                                              << "sample";
+    // A server's address is no file: it is not "missing" (the start-up reports a server away).
+    QTest::newRow("server") << "server" << false << int(N::Ready) << "server"
+                            << "server";
 }
 
 void TestSetup::prepareStart()
@@ -161,9 +165,11 @@ void TestSetup::prepareStart()
     QFETCH(QString, opened);
     QFETCH(QString, stored);
     TestWorld world;
-    const QMap<QString, QString> paths{{QStringLiteral("plant"), world.file(QStringLiteral("PLANT.MDB"))},
-                                       {QStringLiteral("gone"), world.file(QStringLiteral("GONE.MDB"))},
-                                       {QStringLiteral("sample"), DatabaseSetup::samplePath(*world.paths)}};
+    const QMap<QString, QString> paths{
+        {QStringLiteral("plant"), world.file(QStringLiteral("PLANT.MDB"))},
+        {QStringLiteral("gone"), world.file(QStringLiteral("GONE.MDB"))},
+        {QStringLiteral("sample"), DatabaseSetup::samplePath(*world.paths)},
+        {QStringLiteral("server"), QStringLiteral("postgresql://dbhost/kelvara")}};
     if (named == QLatin1String("plant"))
         QCOMPARE(DatabaseSetup::createFile(*world.session, paths[named], false), QString());
     world.session->options().setDatabaseName(paths.value(named));
@@ -175,6 +181,26 @@ void TestSetup::prepareStart()
     QCOMPARE(world.newOptions()->DatabaseName(), paths.value(stored));
     if (sample)
         QVERIFY(QFile::exists(paths[QStringLiteral("sample")]));
+}
+
+// Choosing a server at first start names it only once it answers; a password is never stored.
+void TestSetup::serverIsNamedOnlyWhenItAnswers()
+{
+    TestWorld world;
+    const QString away =
+        QStringLiteral("postgresql:///kelvara?host=%1").arg(world.file(QStringLiteral("no-server")));
+    QCOMPARE(DatabaseSetup::useExisting(*world.session, away),
+             QStringLiteral("The database server cannot be reached."));
+    QVERIFY(
+        DatabaseSetup::useExisting(*world.session, QStringLiteral("postgresql://jdoe:secret@dbhost/kelvara"))
+            .contains(QStringLiteral("password")));
+    QCOMPARE(world.session->options().DatabaseName(), QString());
+    if (!onServer())
+        return;
+    const QString plant = world.createDatabase();
+    world.session->options().setDatabaseName({});
+    QCOMPARE(DatabaseSetup::useExisting(*world.session, plant), QString());
+    QCOMPARE(world.newOptions()->DatabaseName(), plant);
 }
 
 void TestSetup::reportDatabase()
